@@ -844,6 +844,32 @@ TEST_F(HttpTest, SessionReusesItsConnection)
     EXPECT_EQ(m_httpCounters.okClientPorts.size(), 1u);
 }
 
+// A kept connection that its server closes while it waits unused is opened anew for the next
+// request, also when the close arrives while another request of the session is in flight.
+TEST(HttpSessionTest, AKeptConnectionClosedByItsServerIsOpenedAnew)
+{
+    // Answers as if the connection were kept, then closes it.
+    RawServer closing([](RawServer::Connection &c) {
+        c.readRequestHead();
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    // Answers after a pause, during which the other server's close arrives.
+    RawServer slow([](RawServer::Connection &c) {
+        c.readRequestHead();
+        c.waitForShutdownFor(200);
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    ASSERT_TRUE(closing.start());
+    ASSERT_TRUE(slow.start());
+    HttpSession session;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(session.perform(requestFor(closing.url(u"/kept"_s))).statusCode, 200) << "round " << round;
+        EXPECT_EQ(session.perform(requestFor(slow.url(u"/slow"_s))).statusCode, 200) << "round " << round;
+    }
+    EXPECT_EQ(closing.connectionCount(), 3);
+    EXPECT_EQ(slow.connectionCount(), 3);
+}
+
 // A pause ends at a wake-up, whether it came before the pause or during it. (A pause that missed
 // its wake-up would block the test for ten minutes.)
 TEST(HttpSessionTest, WakeupEndsAPause)

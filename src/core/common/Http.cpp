@@ -8,15 +8,17 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <poll.h>
 #include <string_view>
 #include <sys/epoll.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include <zlib.h>
@@ -652,7 +654,21 @@ struct HttpSession::Impl
     CURLM *multi = nullptr;
     int epoll = -1;
     int wakeFd = -1;
-    std::unordered_set<curl_socket_t> watched;
+    // The sockets curl has asked to watch, with the events epoll waits for on each (0: none yet).
+    // curl gives a kept connection's socket back when its transfer ends and asks for it again,
+    // mostly for the same events, when the next transfer reuses the connection. A connection's socket
+    // stays in the epoll set meanwhile, parked, so the reuse costs no system call. A parked socket
+    // that wakes the wait (its server closed the idle connection) leaves the set; curl sees the
+    // closed connection when it next looks at it. curl opens and closes its connections' sockets
+    // through onOpenSocket and onCloseSocket, so an entry never outlives its socket. Other sockets
+    // (the name resolver's wake-up pair) leave the set as soon as curl gives them back.
+    struct Watched
+    {
+        std::uint32_t events = 0;
+        bool connection = false;
+        bool parked = false;
+    };
+    std::unordered_map<curl_socket_t, Watched> watched;
     std::vector<CURL *> spareEasy; // handles of ended transfers, for the next ones
     // The common header lines of each agent the session has sent (few), kept while it lives.
     std::vector<std::pair<QByteArray, curl_slist *>> headersByAgent;
@@ -678,6 +694,7 @@ struct HttpSession::Impl
     int waitMs(Clock::time_point now, int maxWaitMs) const;
     void deliver();
     void watch(curl_socket_t socket, int what);
+    void forget(curl_socket_t socket);
     void drainWakeups() const;
     // Runs curl on the ready sockets and the due timer, and ends the transfers it finished.
     void advance(const epoll_event *events, int count);
@@ -686,6 +703,22 @@ struct HttpSession::Impl
     {
         static_cast<Impl *>(user)->watch(socket, what);
         return 0;
+    }
+
+    // A new connection's socket; its number may be one of a socket closed unseen, whose entry goes.
+    static curl_socket_t onOpenSocket(void *user, curlsocktype, curl_sockaddr *address)
+    {
+        const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (socket != CURL_SOCKET_BAD) {
+            static_cast<Impl *>(user)->watched[socket] = {.events = 0, .connection = true, .parked = false};
+        }
+        return socket;
+    }
+
+    static int onCloseSocket(void *user, curl_socket_t socket)
+    {
+        static_cast<Impl *>(user)->forget(socket);
+        return ::close(socket);
     }
 
     static int onTimer(CURLM *, long timeoutMs, void *user)
@@ -702,26 +735,45 @@ struct HttpSession::Impl
 
 void HttpSession::Impl::watch(curl_socket_t socket, int what)
 {
+    const auto known = watched.find(socket);
     if (what == CURL_POLL_REMOVE) {
-        if (watched.erase(socket) > 0) {
-            ::epoll_ctl(epoll, EPOLL_CTL_DEL, socket, nullptr); // fails harmlessly once it is closed
+        if (known != watched.end() && known->second.connection) {
+            known->second.parked = true;
+        } else {
+            forget(socket);
         }
         return;
     }
     epoll_event ev{};
     ev.events = ((what & CURL_POLL_IN) != 0 ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) != 0 ? EPOLLOUT : 0u);
     ev.data.fd = socket;
-    // A socket number can come back for a new connection after curl closed the old one unseen by
-    // epoll, so an add that finds it known modifies, and a modify that finds it unknown adds.
-    const bool known = watched.count(socket) > 0;
-    if (::epoll_ctl(epoll, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &ev) != 0) {
-        const int other = known && errno == ENOENT ? EPOLL_CTL_ADD : (!known && errno == EEXIST ? EPOLL_CTL_MOD : 0);
+    Watched &w = known != watched.end() ? known->second : watched[socket];
+    w.parked = false;
+    if (w.events == ev.events) {
+        return;
+    }
+    // An add that finds the socket in the set modifies, and a modify that does not find it adds.
+    if (::epoll_ctl(epoll, w.events != 0 ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &ev) != 0) {
+        const int other = errno == ENOENT ? EPOLL_CTL_ADD : (errno == EEXIST ? EPOLL_CTL_MOD : 0);
         if (other == 0 || ::epoll_ctl(epoll, other, socket, &ev) != 0) {
             qCWarning(lcHttp) << "could not watch socket" << socket << ":" << std::strerror(errno);
+            w.events = 0;
             return;
         }
     }
-    watched.insert(socket);
+    w.events = ev.events;
+}
+
+void HttpSession::Impl::forget(curl_socket_t socket)
+{
+    const auto known = watched.find(socket);
+    if (known == watched.end()) {
+        return;
+    }
+    if (known->second.events != 0) {
+        ::epoll_ctl(epoll, EPOLL_CTL_DEL, socket, nullptr); // fails harmlessly once it is closed
+    }
+    watched.erase(known);
 }
 
 void HttpSession::Impl::drainWakeups() const
@@ -737,6 +789,10 @@ void HttpSession::Impl::advance(const epoll_event *events, int count)
         const epoll_event &ev = events[i];
         if (ev.data.fd == wakeFd) {
             drainWakeups();
+            continue;
+        }
+        if (const auto w = watched.find(ev.data.fd); w != watched.end() && w->second.parked) {
+            forget(ev.data.fd); // an idle kept connection closed or spoke: curl looks at it on reuse
             continue;
         }
         int flags = 0;
@@ -994,6 +1050,10 @@ void HttpSession::start(const HttpRequest &request, Done done)
         t->easy = m_impl->multi ? curl_easy_init() : nullptr;
         if (t->easy) {
             configureHandle(t->easy);
+            curl_easy_setopt(t->easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
+            curl_easy_setopt(t->easy, CURLOPT_OPENSOCKETDATA, m_impl.get());
+            curl_easy_setopt(t->easy, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
+            curl_easy_setopt(t->easy, CURLOPT_CLOSESOCKETDATA, m_impl.get());
         }
     }
     if (!t->easy) {
