@@ -575,6 +575,10 @@
         <source>Verdict</source>
         <translation>Befund</translation>
     </message>
+    <message>
+        <source>no answer</source>
+        <translation>keine Antwort</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::TAboutBox</name>
