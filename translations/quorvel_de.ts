@@ -228,6 +228,18 @@
         <source>&quot;%1&quot; is larger than %2 MiB</source>
         <translation>„%1“ ist größer als %2 MiB</translation>
     </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. Not a regular file</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden. Sie ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden. %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not valid UTF-8</source>
+        <translation>„%1“ ist kein gültiges UTF-8</translation>
+    </message>
 </context>
 <context>
     <name>TAppForm</name>

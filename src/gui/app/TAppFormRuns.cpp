@@ -89,7 +89,7 @@ void TAppForm::startRun()
     setHistory(history.lines);
     if (!history.error.isEmpty()) {
         // The run goes on without the history.
-        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), history.error);
+        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), shownReason(history.error));
     }
     m_model->runStarted();
 

@@ -25,10 +25,10 @@ constexpr auto kLinkTypes = std::to_array<const char *>({
     QT_TRANSLATE_NOOP("LinkType", "External"),
 });
 
-// The reasons the core gives (the check, the page fetch, the crawl, a local page), marked for the
-// translation. %1 and %2 stand for what the core puts there: a number, an address, a file name, or
-// the words of the system or of another library. A more particular text comes before a more
-// general one that would match it too.
+// The reasons the core gives (the check, the page fetch, the crawl, a local page, the files it
+// writes), marked for the translation. %1 and %2 stand for what the core puts there: a number, an
+// address, a file name, or the words of the system or of another library. A more particular text
+// comes before a more general one that would match it too.
 constexpr auto kReasons = std::to_array<const char *>({
     QT_TRANSLATE_NOOP("Reason", "Could not resolve host"),
     QT_TRANSLATE_NOOP("Reason", "Connection refused"),
@@ -64,6 +64,9 @@ constexpr auto kReasons = std::to_array<const char *>({
     QT_TRANSLATE_NOOP("Reason", "Cannot open file \"%1\". Not a regular file"),
     QT_TRANSLATE_NOOP("Reason", "Cannot open file \"%1\". %2"),
     QT_TRANSLATE_NOOP("Reason", "Cannot read file \"%1\". %2"),
+    QT_TRANSLATE_NOOP("Reason", "Cannot create file \"%1\". Not a regular file"),
+    QT_TRANSLATE_NOOP("Reason", "Cannot create file \"%1\". %2"),
+    QT_TRANSLATE_NOOP("Reason", "\"%1\" is not valid UTF-8"),
     QT_TRANSLATE_NOOP("Reason", "\"%1\" is a folder, not a file"),
     QT_TRANSLATE_NOOP("Reason", "\"%1\" is larger than %2 MiB"),
 });

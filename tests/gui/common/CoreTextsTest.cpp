@@ -76,6 +76,8 @@ std::vector<CoreText> reasons()
          u"Die Datei „/tmp/a b.html“ kann nicht geöffnet werden. Permission denied"_s},
         {"not a regular file", u"Cannot open file \"/dev/zero\". Not a regular file"_s,
          u"Die Datei „/dev/zero“ kann nicht geöffnet werden. Sie ist keine reguläre Datei"_s},
+        {"a file it cannot write", u"Cannot create file \"/tmp/out/links.csv\". No such file or directory"_s,
+         u"Die Datei „/tmp/out/links.csv“ kann nicht angelegt werden. No such file or directory"_s},
         {"two numbers", u"\"/tmp/big.html\" is larger than 64 MiB"_s, u"„/tmp/big.html“ ist größer als 64 MiB"_s},
         {"unknown text stays", u"Failed sending data to the peer"_s, u"Failed sending data to the peer"_s},
         {"a known text with more after it stays", u"Redirect loop at /a"_s, u"Redirect loop at /a"_s},
