@@ -72,6 +72,176 @@
     </message>
 </context>
 <context>
+    <name>LinkType</name>
+    <message>
+        <source>Internal</source>
+        <translation>Intern</translation>
+    </message>
+    <message>
+        <source>External</source>
+        <translation>Extern</translation>
+    </message>
+</context>
+<context>
+    <name>Reason</name>
+    <message>
+        <source>Could not resolve host</source>
+        <translation>Hostname konnte nicht aufgelöst werden</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>Could not connect: %1</source>
+        <translation>Verbindung nicht möglich: %1</translation>
+    </message>
+    <message>
+        <source>TLS handshake failed: %1</source>
+        <translation>TLS-Handshake fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Connection closed before an answer</source>
+        <translation>Verbindung vor einer Antwort geschlossen</translation>
+    </message>
+    <message>
+        <source>Connection timed out after %1 ms</source>
+        <translation>Zeitüberschreitung beim Verbindungsaufbau nach %1 ms</translation>
+    </message>
+    <message>
+        <source>No data received for %1 ms</source>
+        <translation>%1 ms lang keine Daten empfangen</translation>
+    </message>
+    <message>
+        <source>The answer took longer than %1 ms</source>
+        <translation>Die Antwort dauerte länger als %1 ms</translation>
+    </message>
+    <message>
+        <source>Redirect loop</source>
+        <translation>Umleitungsschleife</translation>
+    </message>
+    <message>
+        <source>Too many redirects</source>
+        <translation>Zu viele Umleitungen</translation>
+    </message>
+    <message>
+        <source>Redirect to an unsupported scheme</source>
+        <translation>Umleitung auf ein nicht unterstütztes Schema</translation>
+    </message>
+    <message>
+        <source>Redirect to an invalid address</source>
+        <translation>Umleitung auf eine ungültige Adresse</translation>
+    </message>
+    <message>
+        <source>No element with id or name &quot;%1&quot; in the page</source>
+        <translation>Kein Element mit der ID oder dem Namen „%1“ auf der Seite</translation>
+    </message>
+    <message>
+        <source>Disallowed by robots.txt</source>
+        <translation>Durch robots.txt untersagt</translation>
+    </message>
+    <message>
+        <source>robots.txt could not be read: %1</source>
+        <translation>robots.txt konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>Not an HTML page</source>
+        <translation>Keine HTML-Seite</translation>
+    </message>
+    <message>
+        <source>Operation cancelled</source>
+        <translation>Vorgang abgebrochen</translation>
+    </message>
+    <message>
+        <source>Transfer failed</source>
+        <translation>Übertragung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>A response header line is too long (or memory ran out)</source>
+        <translation>Eine Kopfzeile der Antwort ist zu lang (oder der Speicher reichte nicht)</translation>
+    </message>
+    <message>
+        <source>The compressed response body is cut short</source>
+        <translation>Der komprimierte Inhalt der Antwort bricht vorzeitig ab</translation>
+    </message>
+    <message>
+        <source>The response body is larger than %1 bytes</source>
+        <translation>Der Inhalt der Antwort ist größer als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>Too many content encodings: %1</source>
+        <translation>Zu viele Inhaltskodierungen: %1</translation>
+    </message>
+    <message>
+        <source>Unrecognized content encoding type: %1</source>
+        <translation>Unbekannte Inhaltskodierung: %1</translation>
+    </message>
+    <message>
+        <source>Error while processing content unencoding: %1</source>
+        <translation>Fehler beim Dekodieren des Inhalts: %1</translation>
+    </message>
+    <message>
+        <source>No final answer (only an interim 1xx response)</source>
+        <translation>Keine endgültige Antwort (nur eine vorläufige 1xx-Antwort)</translation>
+    </message>
+    <message>
+        <source>No final answer (only an interim 1xx response): %1</source>
+        <translation>Keine endgültige Antwort (nur eine vorläufige 1xx-Antwort): %1</translation>
+    </message>
+    <message>
+        <source>The server sent no HTTP answer</source>
+        <translation>Der Server schickte keine HTTP-Antwort</translation>
+    </message>
+    <message>
+        <source>Unknown Protocol</source>
+        <translation>Unbekanntes Protokoll</translation>
+    </message>
+    <message>
+        <source>The page is larger than %1 bytes</source>
+        <translation>Die Seite ist größer als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>The page did not arrive within the run&apos;s bound of %1 ms</source>
+        <translation>Die Seite kam nicht innerhalb der Frist des Laufs von %1 ms an</translation>
+    </message>
+    <message>
+        <source>The analysis was stopped.</source>
+        <translation>Die Analyse wurde angehalten.</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. Not a regular file</source>
+        <translation>Die Datei „%1“ kann nicht geöffnet werden. Sie ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <source>Cannot read file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht gelesen werden. %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder, not a file</source>
+        <translation>„%1“ ist ein Ordner, keine Datei</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is larger than %2 MiB</source>
+        <translation>„%1“ ist größer als %2 MiB</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. Not a regular file</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden. Sie ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden. %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not valid UTF-8</source>
+        <translation>„%1“ ist kein gültiges UTF-8</translation>
+    </message>
+</context>
+<context>
     <name>TAppForm</name>
     <message>
         <source>URL:</source>
@@ -416,6 +586,10 @@
     <message>
         <source>Verdict</source>
         <translation>Befund</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>keine Antwort</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include "gui/analyze/TAnalyzeForm.h"
 
 #include "core/analyze/RunAnalysis.h"
+#include "gui/common/CoreTexts.h"
 #include "gui/common/WidgetPlacement.h"
 
 #include <QGridLayout>
@@ -64,7 +65,7 @@ QWidget *contentsField(const AnalysisResult &result, QWidget *parent)
     auto *field = new QWidget(parent);
     auto *layout = new QVBoxLayout(field);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *error = new QLabel(result.contentsError, field);
+    auto *error = new QLabel(shownReason(result.contentsError), field);
     error->setObjectName(u"ContentsError"_s);
     error->setWordWrap(true);
     error->setTextFormat(Qt::PlainText);

@@ -13,6 +13,7 @@
 #include "core/results/Export.h"
 #include "gui/analyze/AnalysisLauncher.h"
 #include "gui/app/AppFormOptions.h"
+#include "gui/common/CoreTexts.h"
 #include "gui/common/EscapeClears.h"
 #include "gui/common/Icons.h"
 #include "gui/common/LayoutStore.h"
@@ -425,7 +426,7 @@ void TAppForm::onExport()
     }
     QString error;
     if (!writeExportFile(dialog.selectedFiles().first(), m_model->rows(), m_localeListSeparator, &error)) {
-        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), error);
+        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), shownReason(error));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/common/Text.h"
 #include "core/results/CheckResult.h"
 #include "gui/app/TAppForm.h"
+#include "gui/common/CoreTexts.h"
 #include "gui/results/ResultsModel.h"
 
 #include <QCheckBox>
@@ -88,7 +89,7 @@ void TAppForm::startRun()
     setHistory(history.lines);
     if (!history.error.isEmpty()) {
         // The run goes on without the history.
-        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), history.error);
+        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), shownReason(history.error));
     }
     m_model->runStarted();
 
@@ -154,7 +155,7 @@ void TAppForm::onRunFinished(quint64 generation, qsizetype, const QString &error
     // A page that could not be loaded must not pass for one without links: the reason stays in the
     // activity panel until the next run.
     if (!error.isEmpty() && !stoppedByUser) {
-        m_statusActivity->setText(tr("Could not load: %1").arg(error));
+        m_statusActivity->setText(tr("Could not load: %1").arg(shownReason(error)));
     }
     beep();
 }

@@ -18,6 +18,7 @@ namespace {
 // than moving the table's tail once per row.
 constexpr qsizetype kRowByRowLimit = 4;
 
+constexpr int kTypeColumn = 2;     // "Type"
 constexpr int kResponseColumn = 4; // "HTTP Response"
 // A status line longer than this shows whole in its tooltip.
 constexpr qsizetype kLongResponse = 24;
@@ -32,10 +33,10 @@ QString verdictTooltip(const LinkRow &row)
 {
     QStringList lines;
     for (const RedirectHop &hop : row.chain) {
-        lines << (hop.status > 0 ? QString::number(hop.status) : u"no answer"_s) + u' ' + hop.address;
+        lines << (hop.status > 0 ? QString::number(hop.status) : ResultsModel::tr("no answer")) + u' ' + hop.address;
     }
     if (!row.verdictError.isEmpty()) {
-        lines << row.verdictError;
+        lines << shownReason(row.verdictError);
     }
     return lines.join(u'\n');
 }
@@ -137,6 +138,9 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         if (index.column() == LinkRow::kVerdictColumn) {
             return shownVerdict(row.verdict);
         }
+        if (index.column() == kTypeColumn) {
+            return shownLinkType(row.type);
+        }
         return row.cell(index.column());
     case Qt::ForegroundRole:
         if (index.column() == LinkRow::kVerdictColumn && row.verdict != Verdict::None) {
@@ -151,7 +155,7 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::ToolTipRole:
         if (index.column() == kResponseColumn && !row.checkError.isEmpty()) {
-            return row.checkError;
+            return shownReason(row.checkError);
         }
         if (index.column() == kResponseColumn && row.response.size() > kLongResponse) {
             return row.response;

@@ -52,7 +52,7 @@ QVariant CrawlPagesModel::data(const QModelIndex &index, int role) const
         return ResultsModel::verdictColour(page.verdict);
     }
     if (role == Qt::ToolTipRole && !page.error.isEmpty()) {
-        return page.error;
+        return shownReason(page.error);
     }
     return {};
 }

@@ -50,7 +50,7 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const
         case VerdictColumn:
             return shownVerdict(row.verdict);
         case ErrorColumn:
-            return whyOf(row);
+            return shownReason(whyOf(row));
         default:
             return {};
         }
@@ -98,7 +98,8 @@ bool ProblemsModel::passes(const CrawlRow &crawled) const
             return true;
         }
     }
-    return false;
+    // The reason also in the words the table shows it in.
+    return shownReason(whyOf(row)).contains(m_text, Qt::CaseInsensitive);
 }
 
 void ProblemsModel::appendRows(const QList<CrawlRow> &rows)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -33,7 +34,7 @@ namespace quorvel {
 namespace {
 
 constexpr QSize kLogoSize(344, 105);
-constexpr QRect kIcon(10, 123, 32, 32);
+constexpr QSize kIconSize(32, 32);
 constexpr QSize kEggSize(320, 214);
 constexpr int kEggIntervalMs = 5;
 
@@ -71,12 +72,11 @@ void TAboutBox::buildWindow()
     setObjectName(u"AboutBox"_s);
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
     setBlackBackground(this);
 
-    // The rain lies under everything else; the hidden picture lies under the panel.
+    // The rain lies under everything else and fills the window (resizeEvent); the hidden picture
+    // lies under the panel.
     m_rain = new RainWidget(QRandomGenerator::global()->generate(), this);
-    m_rain->setGeometry(0, 0, kClientWidth, kClientHeight);
     m_rain->model().setRainText(u"brellan"_s);
     // StartRain: the grid from the window's outer size; it starts again once the window is shown
     // and its frame is known.
@@ -84,8 +84,9 @@ void TAboutBox::buildWindow()
 
     setWindowTitle(LookupText(tr("About %s")).replace(u"%s"_s, m_context.appProductName));
 
-    // The panel, the pictures' places and the buttons are TAboutBox.ui; created after the rain, they
-    // lie over it, the panel over the hidden picture.
+    // The panel, the pictures' places and the buttons are laid out by TAboutBox.ui; created after
+    // the rain, they lie over it, the panel over the hidden picture. Both share the window's one
+    // cell, centred in the rain.
     m_ui->setupUi(this);
     bindControls();
     fillControls();
@@ -105,13 +106,27 @@ void TAboutBox::buildWindow()
     m_egg->installEventFilter(this);
 
     HighDPIImageYukle();
+    fitToContents();
 
     // Centred on the screen (of the parent, when there is one).
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - kClientWidth) / 2, area.top() + (area.height() - kClientHeight) / 2);
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
     }
+}
+
+void TAboutBox::fitToContents()
+{
+    // A fixed size: the natural one, or more when the texts or the pictures need it. The
+    // wrapping name label asks for its height at the width it gets.
+    ensurePolished();
+    QSize size = sizeHint().expandedTo(QSize(kClientWidth, kClientHeight));
+    if (layout()->hasHeightForWidth()) {
+        size.setHeight(std::max(size.height(), layout()->totalHeightForWidth(size.width())));
+    }
+    setFixedSize(size);
+    layout()->activate();
 }
 
 void TAboutBox::bindControls()
@@ -173,9 +188,15 @@ void TAboutBox::HighDPIImageYukle()
     m_logo->setPixmap(windowPixmap(u"logo"_s, kLogoSize, ratio));
     m_egg->setPixmap(windowPixmap(u"egg"_s, kEggSize, ratio));
     // AddAppIcon: the program's icon, drawn for this screen.
-    m_appIcon->setPixmap(m_context.icon().pixmap(kIcon.size(), ratio));
+    m_appIcon->setPixmap(m_context.icon().pixmap(kIconSize, ratio));
     m_infoButton->setIcon(windowPicture(u"arrow"_s));
     m_infoButton->setIconSize(QSize(10, 10));
+}
+
+void TAboutBox::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    m_rain->setGeometry(rect());
 }
 
 void TAboutBox::showEvent(QShowEvent *event)
@@ -219,6 +240,8 @@ void TAboutBox::onIconDoubleClicked()
         return;
     }
     m_eggPanel->show();
+    // The panel leaves the layout while it slides; the hidden picture keeps its centred place.
+    m_ui->WindowLayout->removeWidget(m_panel);
     // 5 ms on a screen of the system's density, scaled when the window sits on another one.
     const QScreen *primary = QGuiApplication::primaryScreen();
     const QScreen *current = screen();
@@ -242,7 +265,9 @@ void TAboutBox::onEggDoubleClicked()
         return;
     }
     m_eggPanel->hide();
-    m_panel->move((width() - m_panel->width()) / 2, m_panel->y());
+    // Back in its place at once: the layout centres it again.
+    m_ui->WindowLayout->addWidget(m_panel, 0, 0);
+    m_ui->WindowLayout->activate();
 }
 
 void TAboutBox::onInfoClicked()

@@ -31,6 +31,7 @@ class TAboutBox final : public QDialog
     Q_DISABLE_COPY_MOVE(TAboutBox)
 
 public:
+    // The client area's natural size; longer texts or larger fonts make it grow.
     static constexpr int kClientWidth = 446;
     static constexpr int kClientHeight = 374;
     static constexpr int kEggStepPx = 5;
@@ -66,10 +67,12 @@ public Q_SLOTS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildWindow();
+    void fitToContents();
     void bindControls();
     void fillControls();
     void buildInfoMenu();

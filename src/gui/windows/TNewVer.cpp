@@ -11,12 +11,14 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -50,15 +52,8 @@ TNewVer::TNewVer(WindowContext context, QString latestVersion, QString downloadA
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
 
-    if (screenGeometry.isEmpty()) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        screenGeometry = screen ? screen->geometry() : QRect(0, 0, kClientWidth + 2 * kEdgeMargin, kClientHeight);
-    }
-    m_placement = QRect(screenGeometry.left() + screenGeometry.width() - kClientWidth - kEdgeMargin,
-                        screenGeometry.top() + kEdgeMargin, kClientWidth, kClientHeight);
-    setGeometry(m_placement);
-
     // The layout is TNewVer.ui; the texts, fonts and pictures depend on the product and the screen.
+    // The layout leaves the window's size alone, so the opening and closing effects can shrink it.
     m_ui->setupUi(this);
     m_frame = m_ui->Panel1;
     m_icon = m_ui->Image1;
@@ -67,6 +62,17 @@ TNewVer::TNewVer(WindowContext context, QString latestVersion, QString downloadA
     m_link = m_ui->Label2;
     m_close = m_ui->Button1;
     fillControls();
+
+    // 5 pixels from the top and right edges of the screen, at the size the contents need.
+    const QSize size = naturalSize();
+    if (screenGeometry.isEmpty()) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        screenGeometry = screen ? screen->geometry() : QRect(QPoint(0, 0), size + QSize(2 * kEdgeMargin, 0));
+    }
+    m_placement = QRect(QPoint(screenGeometry.left() + screenGeometry.width() - size.width() - kEdgeMargin,
+                               screenGeometry.top() + kEdgeMargin),
+                        size);
+    setGeometry(m_placement);
 
     m_drag = new WindowDrag(this);
     for (QWidget *handle : std::initializer_list<QWidget *>{this, m_frame, m_icon, m_title, m_textColumn}) {
@@ -107,6 +113,18 @@ void TNewVer::fillControls()
     m_link->installEventFilter(this);
     m_close->setIcon(windowPicture(u"close"_s));
     connect(m_close, &QPushButton::clicked, this, &TNewVer::onCloseClicked);
+}
+
+QSize TNewVer::naturalSize()
+{
+    // The natural size, or more when the texts need it; the wrapping text asks for its height
+    // at the width it gets.
+    ensurePolished();
+    QSize size = layout()->totalSizeHint().expandedTo(QSize(kClientWidth, kClientHeight));
+    if (layout()->hasHeightForWidth()) {
+        size.setHeight(std::max(size.height(), layout()->totalHeightForWidth(size.width())));
+    }
+    return size;
 }
 
 QString TNewVer::downloadTarget() const

@@ -42,6 +42,7 @@ class TNewVer final : public QWidget
     Q_DISABLE_COPY_MOVE(TNewVer)
 
 public:
+    // The client area's natural size; longer texts or larger fonts make it grow.
     static constexpr int kClientWidth = 320;
     static constexpr int kClientHeight = 68;
     static constexpr int kEdgeMargin = 5;
@@ -70,6 +71,7 @@ protected:
 
 private:
     void fillControls();
+    QSize naturalSize();
     void onStartTick(); // TimerStartTimer
     void onCloseTick(); // TimerCloseTimer
     void onLinkTick();  // TimerLinkTimer

@@ -1,6 +1,7 @@
 #include "core/model/LinkRow.h"
 #include "core/results/Export.h"
 #include "gui/app/AppFormDriver.h"
+#include "gui/common/Translations.h"
 #include "gui/results/ResultsModel.h"
 #include "support/Fixtures.h"
 
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -123,6 +125,50 @@ TEST(TAppFormOptions, ExportWritesTheFileTheDialogNames)
             EXPECT_FALSE(QFile::exists(typed)) << "no file under the name without extension";
         }
     }
+}
+
+// A German window shows the link types in German, while the file it exports keeps the core's
+// English words, as the command line writes them.
+TEST(TAppFormOptions, GermanWindowExportsTheCoresLinkTypes)
+{
+    const Translations translations{QLocale(u"de_DE"_s)};
+    ASSERT_TRUE(translations.programTranslated());
+    Sandbox sandbox;
+    const QString page = sandbox.page(u"types.html"_s, u"<a href=\"other.html\">here</a>"
+                                                       "<a href=\"http://h.test/a\">there</a>"_s);
+    const auto form = sandbox.open();
+    // By subdomain the other host's link is external.
+    child<QRadioButton>(*form, u"RadioButton2"_s).setChecked(true);
+    // Collected as collect() does, but the idle caption of the Check button is German.
+    auto &button = child<QToolButton>(*form, u"BitBtn1"_s);
+    child<QComboBox>(*form, u"Edit1"_s).setEditText(page);
+    button.click();
+    ASSERT_TRUE(QTest::qWaitFor([&button] { return button.text() == u"Prüfen"_s && button.isEnabled(); }, kRunWaitMs))
+        << "the run did not end";
+    const ResultsModel &model = *form->resultsModel();
+    ASSERT_EQ(model.rowCount(), 2);
+    QStringList types;
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        types << model.rows().at(row).type;
+        shown << model.index(row, 2).data().toString();
+    }
+    EXPECT_EQ(types, (QStringList{u"Internal"_s, u"External"_s}));
+    EXPECT_EQ(shown, (QStringList{u"Intern"_s, u"Extern"_s}));
+
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    const QString path = target.filePath(u"links.csv"_s);
+    sandbox.dialogs.answerWith(ModalAnswerer::onFileDialog([&](QFileDialog &files) {
+        files.selectFile(path);
+        static_cast<QDialog &>(files).accept();
+    }));
+    child<QPushButton>(*form, u"Button3"_s).click();
+    const QByteArray written = fileBytes(path);
+    EXPECT_EQ(written, exportBytes(model.rows(), ExportFormat::Csv, form->localeListSeparator()));
+    const QByteArray separator = QString(form->localeListSeparator()).toUtf8();
+    EXPECT_TRUE(written.contains(QByteArray(separator + "Internal" + separator))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QByteArray(separator + "External" + separator))) << written.toStdString();
 }
 
 } // namespace quorvel::test

@@ -3,6 +3,7 @@
 #include "core/crawl/CrawlTypes.h"
 #include "core/results/LinkChecker.h"
 #include "gui/common/Icons.h"
+#include "gui/common/Translations.h"
 #include "support/Fixtures.h"
 
 #include <QAbstractItemModelTester>
@@ -13,6 +14,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QStringList>
@@ -367,6 +369,16 @@ TEST(ResultsModel, VerdictColumn)
     EXPECT_NE(ok, failed) << "a working link and a failing one differ in colour";
     EXPECT_EQ(model.data(model.index(0, 4), Qt::ToolTipRole).toString(), u"HTTP/1.1 301 Moved Permanently"_s)
         << "a long status line shows whole";
+    {
+        // A German window shows the type and the reason in German; the rows keep the core's words.
+        const Translations translations{QLocale(u"de_DE"_s)};
+        ASSERT_TRUE(translations.programTranslated());
+        EXPECT_EQ(model.data(model.index(1, verdict), Qt::ToolTipRole).toString(),
+                  u"keine Antwort http://b.com/\nVerbindung abgelehnt"_s);
+        EXPECT_EQ(model.data(model.index(1, 2)).toString(), u"Intern"_s);
+        EXPECT_EQ(model.rows()[1].type, u"Internal"_s);
+        EXPECT_EQ(model.rows()[1].verdictError, u"Connection refused"_s);
+    }
 
     model.headerClicked(verdict);
     EXPECT_EQ(linksOf(model.rows()), (QStringList{u"http://c.com/"_s, u"http://a.com/"_s, u"http://b.com/"_s}))

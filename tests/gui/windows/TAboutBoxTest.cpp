@@ -1,7 +1,9 @@
 #include "gui/windows/TAboutBox.h"
 
+#include "gui/common/Translations.h"
 #include "gui/windows/CapturedContext.h"
 #include "gui/windows/RainWidget.h"
+#include "gui/windows/WindowLook.h"
 #include "support/Fixtures.h"
 
 #include <QAction>
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -19,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -50,26 +56,8 @@ TEST(AboutBox, LayoutCaptionsAndLinks)
     auto captured = std::make_shared<Captured>();
     TAboutBox box(capturedContext(captured, u"maker.test"_s));
     EXPECT_EQ(box.windowTitle(), u"About Quorvel"_s);
-    EXPECT_EQ(box.size(), QSize(446, 374));
     EXPECT_TRUE(box.windowFlags().testFlag(Qt::Tool));
-
-    struct Geometry
-    {
-        const char *name;
-        QString object;
-        QRect rect;
-    };
-
-    const std::vector<Geometry> places = {
-        {"Panel1", u"Panel1"_s, {48, 42, 350, 291}}, {"Bevel1", u"Bevel1"_s, {9, 122, 34, 34}},
-        {"Label2", u"Label2"_s, {49, 122, 290, 40}}, {"OK", u"BitBtn1"_s, {49, 226, 122, 33}},
-        {"Info", u"BitBtn2"_s, {177, 226, 122, 33}}, {"hidden picture", u"PanelEgg"_s, {61, 77, 324, 220}},
-        {"the rain", u"Rain"_s, {0, 0, 446, 374}},
-    };
-    for (const Geometry &p : places) {
-        SCOPED_TRACE(p.name);
-        EXPECT_EQ(child<QWidget>(box, p.object)->geometry(), p.rect);
-    }
+    EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "the user does not resize it";
     EXPECT_EQ(child<QLabel>(box, u"Image2"_s)->pixmap().deviceIndependentSize(), QSizeF(344, 105));
     EXPECT_EQ(child<QLabel>(box, u"ImageEgg"_s)->pixmap().deviceIndependentSize(), QSizeF(320, 214));
     EXPECT_FALSE(child<QLabel>(box, u"VirtualImage1"_s)->pixmap().isNull());
@@ -101,6 +89,89 @@ TEST(AboutBox, LayoutCaptionsAndLinks)
 
     QTest::mouseClick(child<QPushButton>(box, u"BitBtn1"_s), Qt::LeftButton);
     EXPECT_FALSE(box.isVisible());
+}
+
+// The panel stands centred in the rain with the logo on top, the icon beside the name, the buttons
+// under the name and the address at the bottom; every text is whole, in English, in German and with
+// a name and an address longer than the window's natural size holds. Run at twice the scale too.
+TEST(AboutBox, EveryTextIsWholeOnTheCentredPanel)
+{
+    struct Case
+    {
+        const char *name;
+        const char *locale; // empty: no translation
+        QString product;
+        QString host;
+        bool natural; // the window keeps its natural size of 446 x 374
+    };
+
+    const std::vector<Case> cases = {
+        {"English", "", u"Quorvel"_s, u"maker.test"_s, true},
+        {"German", "de_DE", u"Quorvel"_s, u"maker.test"_s, true},
+        {"a long name and address make it grow", "",
+         u"Quorvel Link Analyzer, the edition for very large sites with many thousands of pages"_s,
+         u"the-makers-own-rather-long-host-name-for-its-web-site.example.test"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Translations> translations;
+        if (*c.locale) {
+            translations.emplace(QLocale(QString::fromLatin1(c.locale)));
+            ASSERT_TRUE(translations->programTranslated());
+        }
+        WindowContext context = capturedContext(std::make_shared<Captured>(), c.host);
+        context.appProductName = c.product;
+        TAboutBox box(std::move(context));
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        if (!scaleOfThisProcess().isEmpty()) {
+            EXPECT_EQ(box.devicePixelRatioF(), scaleOfThisProcess().toDouble()) << "the scale did not reach it";
+        }
+        if (c.natural) {
+            EXPECT_EQ(box.size(), QSize(446, 374));
+        } else {
+            EXPECT_GT(box.width(), 446);
+            EXPECT_GE(box.height(), 374);
+        }
+        EXPECT_GE(expectEveryTextWhole(box), 6);
+        EXPECT_EQ(child<QWidget>(box, u"Rain"_s)->geometry(), box.rect());
+
+        const QRect panel = box.infoPanel()->geometry();
+        EXPECT_TRUE(box.rect().contains(panel));
+        EXPECT_LE(std::abs(panel.left() - (box.width() - 1 - panel.right())), 1) << "not centred across";
+        EXPECT_LE(std::abs(panel.top() - (box.height() - 1 - panel.bottom())), 1) << "not centred down";
+        EXPECT_GE(panel.left(), 40) << "no room for the rain";
+        EXPECT_GE(panel.top(), 40) << "no room for the rain";
+
+        const auto place = [&box](const QString &name) {
+            const QWidget *widget = child<QWidget>(box, name);
+            return QRect(widget->mapTo(box.infoPanel(), QPoint(0, 0)), widget->size());
+        };
+        const QRect logo = place(u"Image2"_s);
+        const QRect icon = place(u"VirtualImage1"_s);
+        const QRect name = place(u"Label2"_s);
+        const QRect ok = place(u"BitBtn1"_s);
+        const QRect info = place(u"BitBtn2"_s);
+        const QRect address = place(u"Label5"_s);
+        EXPECT_LT(logo.bottom(), icon.top());
+        EXPECT_LT(icon.right(), name.left());
+        EXPECT_EQ(icon.top() - 1, place(u"Bevel1"_s).top()) << "the icon sits in its frame";
+        EXPECT_LT(name.bottom(), ok.top());
+        EXPECT_EQ(ok.left(), name.left()) << "the buttons line up under the name";
+        EXPECT_LT(ok.right(), info.left());
+        EXPECT_EQ(ok.top(), info.top());
+        EXPECT_LT(std::max(ok.bottom(), info.bottom()), address.top());
+        EXPECT_LE(std::abs(logo.center().x() - box.infoPanel()->width() / 2), 1);
+        EXPECT_LE(std::abs(address.center().x() - box.infoPanel()->width() / 2), 1);
+    }
+}
+
+TEST(AboutBox, EveryTextIsWholeOnTheCentredPanelAtTwiceTheScale)
+{
+    if (!scaleOfThisProcess().isEmpty()) {
+        GTEST_SKIP() << "this is the child process";
+    }
+    expectPassAtTwiceTheScale(u"AboutBox.EveryTextIsWholeOnTheCentredPanel"_s, 1);
 }
 
 TEST(AboutBox, LicenseOpensBesideTheProgramOrIsNotFound)
@@ -150,8 +221,10 @@ TEST(AboutBox, HiddenPictureSlidesOutAndBack)
 {
     TAboutBox box(capturedContext(std::make_shared<Captured>(), u"maker.test"_s));
     box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     QWidget *icon = child<QWidget>(box, u"VirtualImage1"_s);
     QWidget *picture = child<QWidget>(box, u"ImageEgg"_s);
+    const QPoint home = box.infoPanel()->pos();
 
     QTest::mouseDClick(icon, Qt::LeftButton);
     EXPECT_TRUE(box.eggPanel()->isVisible());
@@ -163,11 +236,29 @@ TEST(AboutBox, HiddenPictureSlidesOutAndBack)
     EXPECT_TRUE(box.eggPanel()->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !box.eggTimer()->isActive(); }, 10000));
     EXPECT_GT(box.infoPanel()->x(), box.width());
-    EXPECT_EQ((box.infoPanel()->x() - 48) % TAboutBox::kEggStepPx, 0);
+    EXPECT_EQ(box.infoPanel()->y(), home.y());
+    EXPECT_EQ((box.infoPanel()->x() - home.x()) % TAboutBox::kEggStepPx, 0);
+    // The picture stands alone, centred, whole; the window's layout does not pull the panel back.
+    const QRect egg = box.eggPanel()->geometry();
+    EXPECT_LE(std::abs(egg.center().x() - box.rect().center().x()), 1);
+    EXPECT_LE(std::abs(egg.center().y() - box.rect().center().y()), 1);
+    expectWhole(*picture);
+    box.layout()->invalidate();
+    box.layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(box.infoPanel()->x(), box.width());
 
     QTest::mouseDClick(picture, Qt::LeftButton);
     EXPECT_FALSE(box.eggPanel()->isVisible());
-    EXPECT_EQ(box.infoPanel()->pos(), QPoint(48, 42));
+    EXPECT_EQ(box.infoPanel()->pos(), home);
+    // Back under the layout: it keeps its place through a new layout pass, and slides again.
+    box.layout()->invalidate();
+    box.layout()->activate();
+    EXPECT_EQ(box.infoPanel()->pos(), home);
+    QTest::mouseDClick(icon, Qt::LeftButton);
+    EXPECT_TRUE(box.eggTimer()->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box.eggTimer()->isActive(); }, 10000));
+    EXPECT_GT(box.infoPanel()->x(), box.width());
 }
 
 TEST(AboutBox, DragsWithAnyButtonButTheRightOne)

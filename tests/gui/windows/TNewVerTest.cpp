@@ -1,8 +1,10 @@
 #include "gui/windows/TNewVer.h"
 
 #include "core/common/Http.h"
+#include "gui/common/Translations.h"
 #include "gui/windows/CapturedContext.h"
 #include "gui/windows/UpdateNotifier.h"
+#include "gui/windows/WindowLook.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackServer.h"
 
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -20,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +91,79 @@ TEST(NewVer, SitsInTheTopRightCornerAndNamesTheVersion)
     EXPECT_TRUE(link->font().underline());
     EXPECT_EQ(child<QPushButton>(popup, u"Button1"_s)->size(), QSize(22, 22));
     EXPECT_EQ(child<QLabel>(popup, u"Image1"_s)->size(), QSize(60, 60));
+}
+
+// The icon on the left, the title over the text in the middle, the close button in the top-right
+// corner; every text whole, in English, in German and with a version text longer than the natural
+// size holds, and the popup still 5 pixels from the screen's top-right corner. Run at twice the scale
+// too.
+TEST(NewVer, EveryTextIsWholeAndTheCloseButtonTopRight)
+{
+    struct Case
+    {
+        const char *name;
+        const char *locale; // empty: no translation
+        QString version;
+        QString title;
+        bool natural; // the popup keeps its natural size of 320 x 68
+    };
+
+    const std::vector<Case> cases = {
+        {"English", "", u"2.3"_s, u"UPDATE AVAILABLE"_s, true},
+        {"German", "de_DE", u"2.3"_s, u"UPDATE VERFÜGBAR"_s, true},
+        {"a long version text makes it grow", "",
+         u"2.3, the spring release: the site crawl with its reports and changes since the last crawl, the "
+         u"translated window, a faster check of many links at once and a great many smaller fixes"_s,
+         u"UPDATE AVAILABLE"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Translations> translations;
+        if (*c.locale) {
+            translations.emplace(QLocale(QString::fromLatin1(c.locale)));
+            ASSERT_TRUE(translations->programTranslated());
+        }
+        TNewVer popup(capturedContext(std::make_shared<Captured>(), u"maker.test"_s), c.version, QString(), nullptr,
+                      quickTimings(1000), kScreen1920);
+        ASSERT_TRUE(waitUntilShown(popup));
+        if (!scaleOfThisProcess().isEmpty()) {
+            EXPECT_EQ(popup.devicePixelRatioF(), scaleOfThisProcess().toDouble()) << "the scale did not reach it";
+        }
+        EXPECT_EQ(child<QLabel>(popup, u"Label1"_s)->text(), c.title);
+        const QRect placed = popup.geometry();
+        EXPECT_EQ(placed.top(), 5);
+        EXPECT_EQ(placed.right(), kScreen1920.right() - 5);
+        if (c.natural) {
+            EXPECT_EQ(placed.size(), QSize(320, 68));
+        } else {
+            EXPECT_GE(placed.width(), 320);
+            EXPECT_GT(placed.height(), 68);
+        }
+        EXPECT_EQ(expectEveryTextWhole(popup), 4);
+
+        const auto place = [&popup](const QString &name) {
+            const QWidget *widget = child<QWidget>(popup, name);
+            return QRect(widget->mapTo(&popup, QPoint(0, 0)), widget->size());
+        };
+        const QRect icon = place(u"Image1"_s);
+        const QRect title = place(u"Label1"_s);
+        const QRect text = place(u"Label2"_s);
+        const QRect close = place(u"Button1"_s);
+        EXPECT_LE(close.top(), 4);
+        EXPECT_GE(close.right(), popup.width() - 5);
+        EXPECT_LT(icon.right(), std::min(title.left(), text.left()));
+        EXPECT_LT(std::max(title.right(), text.right()), close.left());
+        EXPECT_LT(title.bottom(), text.top());
+        EXPECT_LE(std::abs(icon.center().y() - popup.height() / 2), 1) << "the icon stands in the middle";
+    }
+}
+
+TEST(NewVer, EveryTextIsWholeAndTheCloseButtonTopRightAtTwiceTheScale)
+{
+    if (!scaleOfThisProcess().isEmpty()) {
+        GTEST_SKIP() << "this is the child process";
+    }
+    expectPassAtTwiceTheScale(u"NewVer.EveryTextIsWholeAndTheCloseButtonTopRight"_s, 1);
 }
 
 TEST(NewVer, ClosesWhenTheCountdownRunsOut)
