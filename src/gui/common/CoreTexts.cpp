@@ -75,6 +75,7 @@ constexpr auto kReasons = std::to_array<const char *>({
 struct ReasonPattern
 {
     const char *source;
+    QString prefix;           // the fixed words before the first %n, which a match starts with
     QRegularExpression match; // empty for a reason without %n: compared as it is
 };
 
@@ -87,7 +88,7 @@ const std::vector<ReasonPattern> &reasonPatterns()
         for (const char *source : kReasons) {
             const QString text = QString::fromUtf8(source);
             if (!text.contains(placeholder)) {
-                built.push_back({source, QRegularExpression()});
+                built.push_back({source, text, QRegularExpression()});
                 continue;
             }
             // Each %n takes the shortest text that lets the rest match, the last one the rest.
@@ -100,8 +101,9 @@ const std::vector<ReasonPattern> &reasonPatterns()
                 from = m.capturedEnd();
             }
             expression += QRegularExpression::escape(text.mid(from));
-            built.push_back({source, QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                                                        QRegularExpression::DotMatchesEverythingOption)});
+            built.push_back({source, text.first(text.indexOf(placeholder)),
+                             QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                                                QRegularExpression::DotMatchesEverythingOption)});
         }
         return built;
     }();
@@ -178,6 +180,10 @@ QString shownReason(const QString &reason)
         return reason;
     }
     for (const ReasonPattern &pattern : reasonPatterns()) {
+        // Most reasons are told apart by their first words, without running a pattern.
+        if (!reason.startsWith(pattern.prefix)) {
+            continue;
+        }
         if (pattern.match.pattern().isEmpty()) {
             if (reason == QLatin1StringView(pattern.source)) {
                 return QCoreApplication::translate(kReasonContext, pattern.source);
