@@ -229,6 +229,18 @@
         <translation>„%1“ ist größer als %2 MiB</translation>
     </message>
     <message>
+        <source>The page is larger than %1 MiB; only its first %2 characters were analysed.</source>
+        <translation>Die Seite ist größer als %1 MiB; nur ihre ersten %2 Zeichen wurden analysiert.</translation>
+    </message>
+    <message>
+        <source>The page nests its elements more than %1 levels deep; only its first %2 characters were analysed.</source>
+        <translation>Die Seite verschachtelt ihre Elemente mehr als %1 Ebenen tief; nur ihre ersten %2 Zeichen wurden analysiert.</translation>
+    </message>
+    <message>
+        <source>The page&apos;s markup is too tangled to analyse in full; only its first %1 characters were analysed.</source>
+        <translation>Das Markup der Seite ist zu verworren, um es ganz zu analysieren; nur ihre ersten %1 Zeichen wurden analysiert.</translation>
+    </message>
+    <message>
         <source>Cannot create file &quot;%1&quot;. Not a regular file</source>
         <translation>Die Datei „%1“ kann nicht angelegt werden. Sie ist keine reguläre Datei</translation>
     </message>

@@ -78,6 +78,7 @@ AnalysisResult runAnalysis(const QString &address, const AnalysisOptions &option
     fillContents(result, local, renderedText, stopped(), options.contentsHost, fetch);
     if (!note.isEmpty()) {
         result.contents = result.contents.isEmpty() ? note : note + u"\r\n\r\n"_s + result.contents;
+        result.note = note;
     }
 
     result.counts =

@@ -32,6 +32,8 @@ struct AnalysisResult
     // The text service's answer; for a local file the page's own rendered text. A note comes first
     // when only part of the page was parsed.
     QString contents;
+    // The note at the head of `contents` when only part of the page was parsed; else empty.
+    QString note;
     // Why there are no contents: the text service's or the local file's error, or a stop. It is not
     // the page's text, so it is neither in `contents` nor counted.
     QString contentsError;

@@ -58,7 +58,11 @@ QListWidget *headingList(const QString &name, const QStringList &rows, QWidget *
 // text, so it stands apart in the error colour and the count stays 0.
 QWidget *contentsField(const AnalysisResult &result, QWidget *parent)
 {
-    QPlainTextEdit *text = memo(u"Memo3"_s, result.contents, false, parent);
+    // The note on a page parsed only in part is the program's own words, in the user's language.
+    const bool noted = !result.note.isEmpty() && result.contents.startsWith(result.note);
+    const QString contents =
+        noted ? shownReason(result.note) + QStringView(result.contents).mid(result.note.size()) : result.contents;
+    QPlainTextEdit *text = memo(u"Memo3"_s, contents, false, parent);
     if (result.contentsError.isEmpty()) {
         return text;
     }

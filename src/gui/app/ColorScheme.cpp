@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QStyle>
 #include <QStyleHints>
 #include <QtGlobal>
@@ -25,6 +27,39 @@ ColorScheme colorSchemeFromName(const QString &name)
 ColorScheme colorSchemeFromEnvironment()
 {
     return colorSchemeFromName(qEnvironmentVariable("QUORVEL_COLOR_SCHEME"));
+}
+
+ColorScheme portalColorScheme(const QDBusConnection &bus)
+{
+    if (!bus.isConnected()) {
+        return ColorScheme::Desktop;
+    }
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(u"org.freedesktop.portal.Desktop"_s, u"/org/freedesktop/portal/desktop"_s,
+                                       u"org.freedesktop.portal.Settings"_s, u"Read"_s);
+    read << u"org.freedesktop.appearance"_s << u"color-scheme"_s;
+    // A missing portal answers at once with an error; a slow one must not hold up the start.
+    constexpr int kWaitMs = 500;
+    const QDBusMessage answer = bus.call(read, QDBus::Block, kWaitMs);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
+        return ColorScheme::Desktop;
+    }
+    // The value comes as a variant, which older portals wrap in one more variant.
+    QVariant value = answer.arguments().constFirst();
+    for (int unwrap = 0; unwrap < 2 && value.canConvert<QDBusVariant>(); ++unwrap) {
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    }
+    if (value.typeId() != QMetaType::UInt) {
+        return ColorScheme::Desktop;
+    }
+    switch (value.toUInt()) {
+    case 1:
+        return ColorScheme::Dark;
+    case 2:
+        return ColorScheme::Light;
+    default:
+        return ColorScheme::Desktop;
+    }
 }
 
 QPalette darkPalette()
@@ -76,6 +111,12 @@ void applyColorScheme(ColorScheme scheme)
         scheme = ColorScheme::Dark;
     }
 #endif
+    // Before Qt 6.5 only some platform themes pass the desktop's dark setting on; the portal tells it
+    // on every desktop that has one. A platform palette that is dark already is kept as it is.
+    if (scheme == ColorScheme::Desktop && !isDarkPalette(QApplication::palette()) &&
+        portalColorScheme(QDBusConnection::sessionBus()) == ColorScheme::Dark) {
+        scheme = ColorScheme::Dark;
+    }
     switch (scheme) {
     case ColorScheme::Dark:
         QApplication::setPalette(darkPalette());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QPalette>
 #include <QString>
 
@@ -18,6 +19,11 @@ enum class ColorScheme
 ColorScheme colorSchemeFromName(const QString &name);
 ColorScheme colorSchemeFromEnvironment();
 
+// The desktop's light or dark preference as the XDG desktop portal on this D-Bus connection tells it
+// (org.freedesktop.appearance color-scheme: 1 dark, 2 light). Desktop when it has no preference, or
+// no portal answers within a short wait.
+ColorScheme portalColorScheme(const QDBusConnection &bus);
+
 // The dark palette of the Fusion style, used when the scheme is forced to dark.
 QPalette darkPalette();
 
@@ -25,7 +31,9 @@ QPalette darkPalette();
 bool isDarkPalette(const QPalette &palette);
 
 // The Fusion style for every window, with the desktop's palette (which follows its light or dark
-// setting) or the forced one. Called once the application object exists, before any window.
+// setting) or the forced one. Where the platform's palette is light but the desktop portal on the
+// session bus prefers dark (GNOME with this Qt), the dark palette is used. Called once the
+// application object exists, before any window.
 void applyColorScheme(ColorScheme scheme);
 
 } // namespace quorvel

@@ -69,6 +69,11 @@ constexpr auto kReasons = std::to_array<const char *>({
     QT_TRANSLATE_NOOP("Reason", "\"%1\" is not valid UTF-8"),
     QT_TRANSLATE_NOOP("Reason", "\"%1\" is a folder, not a file"),
     QT_TRANSLATE_NOOP("Reason", "\"%1\" is larger than %2 MiB"),
+    QT_TRANSLATE_NOOP("Reason", "The page is larger than %1 MiB; only its first %2 characters were analysed."),
+    QT_TRANSLATE_NOOP(
+        "Reason", "The page nests its elements more than %1 levels deep; only its first %2 characters were analysed."),
+    QT_TRANSLATE_NOOP(
+        "Reason", "The page's markup is too tangled to analyse in full; only its first %1 characters were analysed."),
 });
 
 // One reason as a pattern: its fixed words must match exactly, each %n takes what stands there.

@@ -79,6 +79,10 @@ std::vector<CoreText> reasons()
         {"a file it cannot write", u"Cannot create file \"/tmp/out/links.csv\". No such file or directory"_s,
          u"Die Datei „/tmp/out/links.csv“ kann nicht angelegt werden. No such file or directory"_s},
         {"two numbers", u"\"/tmp/big.html\" is larger than 64 MiB"_s, u"„/tmp/big.html“ ist größer als 64 MiB"_s},
+        {"a page analysed in part",
+         u"The page nests its elements more than 400 levels deep; only its first 12345 characters were analysed."_s,
+         u"Die Seite verschachtelt ihre Elemente mehr als 400 Ebenen tief; nur ihre ersten 12345 Zeichen wurden "
+         u"analysiert."_s},
         {"unknown text stays", u"Failed sending data to the peer"_s, u"Failed sending data to the peer"_s},
         {"a known text with more after it stays", u"Redirect loop at /a"_s, u"Redirect loop at /a"_s},
         {"a known text in other case stays", u"connection refused"_s, u"connection refused"_s},
