@@ -656,12 +656,13 @@ struct HttpSession::Impl
     int wakeFd = -1;
     // The sockets curl has asked to watch, with the events epoll waits for on each (0: none yet).
     // curl gives a kept connection's socket back when its transfer ends and asks for it again,
-    // mostly for the same events, when the next transfer reuses the connection. A connection's socket
-    // stays in the epoll set meanwhile, parked, so the reuse costs no system call. A parked socket
-    // that wakes the wait (its server closed the idle connection) leaves the set; curl sees the
-    // closed connection when it next looks at it. curl opens and closes its connections' sockets
-    // through onOpenSocket and onCloseSocket, so an entry never outlives its socket. Other sockets
-    // (the name resolver's wake-up pair) leave the set as soon as curl gives them back.
+    // mostly for the same events, when the next transfer reuses the connection. A connection's
+    // socket stays in the epoll set meanwhile, parked, so the reuse costs no system call. A parked
+    // socket that wakes the wait (its server closed the idle connection) leaves the set until curl
+    // asks for it again; curl sees the closed connection when it next looks at it. curl opens and
+    // closes its connections' sockets through onOpenSocket and onCloseSocket, so an entry never
+    // outlives its socket. Other sockets (the name resolver's wake-up pair) leave the set as soon
+    // as curl gives them back.
     struct Watched
     {
         std::uint32_t events = 0;
@@ -792,7 +793,10 @@ void HttpSession::Impl::advance(const epoll_event *events, int count)
             continue;
         }
         if (const auto w = watched.find(ev.data.fd); w != watched.end() && w->second.parked) {
-            forget(ev.data.fd); // an idle kept connection closed or spoke: curl looks at it on reuse
+            // An idle kept connection closed or spoke: it leaves the set until curl asks for it again,
+            // and curl sees what happened when it next looks at the connection.
+            ::epoll_ctl(epoll, EPOLL_CTL_DEL, ev.data.fd, nullptr);
+            w->second.events = 0;
             continue;
         }
         int flags = 0;
