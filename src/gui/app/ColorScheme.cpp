@@ -107,16 +107,18 @@ void applyColorScheme(ColorScheme scheme)
     // Fusion draws every control from the palette alone, so light and dark both come out whole.
     QApplication::setStyle(u"Fusion"_s);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    // Qt reads the desktop's preference itself, the portal's included.
     if (scheme == ColorScheme::Desktop && QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark) {
         scheme = ColorScheme::Dark;
     }
-#endif
+#else
     // Before Qt 6.5 only some platform themes pass the desktop's dark setting on; the portal tells it
     // on every desktop that has one. A platform palette that is dark already is kept as it is.
     if (scheme == ColorScheme::Desktop && !isDarkPalette(QApplication::palette()) &&
         portalColorScheme(QDBusConnection::sessionBus()) == ColorScheme::Dark) {
         scheme = ColorScheme::Dark;
     }
+#endif
     switch (scheme) {
     case ColorScheme::Dark:
         QApplication::setPalette(darkPalette());

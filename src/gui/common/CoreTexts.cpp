@@ -136,6 +136,19 @@ constexpr auto kWebToolCaptions = std::to_array<const char *>({
     QT_TRANSLATE_NOOP("WebTools", "Check HTML with W3C Validator"),
 });
 
+// The text translated in its context when it is one of the marked ones, else as it is.
+template <std::size_t N>
+QString translatedIfMarked(const char *context, const std::array<const char *, N> &marked, const QString &text)
+{
+    const QByteArray key = text.toUtf8();
+    for (const char *source : marked) {
+        if (key == source) {
+            return QCoreApplication::translate(context, source);
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 QString shownVerdict(Verdict verdict)
@@ -170,13 +183,7 @@ QString shownCheckSummary(const LinkRows &rows, SummaryParts parts)
 
 QString shownLinkType(const QString &type)
 {
-    const QByteArray key = type.toUtf8();
-    for (const char *marked : kLinkTypes) {
-        if (key == marked) {
-            return QCoreApplication::translate(kLinkTypeContext, marked);
-        }
-    }
-    return type;
+    return translatedIfMarked(kLinkTypeContext, kLinkTypes, type);
 }
 
 QString shownReason(const QString &reason)
@@ -207,13 +214,7 @@ QString shownReason(const QString &reason)
 
 QString shownWebToolCaption(const QString &caption)
 {
-    const QByteArray key = caption.toUtf8();
-    for (const char *marked : kWebToolCaptions) {
-        if (key == marked) {
-            return QCoreApplication::translate(kWebToolContext, marked);
-        }
-    }
-    return caption;
+    return translatedIfMarked(kWebToolContext, kWebToolCaptions, caption);
 }
 
 } // namespace quorvel
