@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -80,9 +81,23 @@ QString newConnectionName()
     return u"quorvel-crawl-store-%1"_s.arg(s_connectionNumber.fetch_add(1));
 }
 
+// Qt SQL keeps its named connections in one process-wide table behind a read-write lock. A crawl's
+// writer and a window's reader open and drop connections on their own threads; they take turns here,
+// so that lock is never contended and dropping a connection (which closes its file) never waits
+// inside Qt on another thread's open.
+std::mutex s_connectionTable;
+
+// A new connection of the SQLite driver under a name no other connection has.
+QSqlDatabase addConnection(const QString &name)
+{
+    const std::lock_guard lock(s_connectionTable);
+    return QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+}
+
 // Closes and removes a named connection; every handle to it must be gone.
 void dropConnection(const QString &name)
 {
+    const std::lock_guard lock(s_connectionTable);
     QSqlDatabase::removeDatabase(name);
 }
 
@@ -251,7 +266,7 @@ Inspection inspect(const QString &path)
     const QString name = newConnectionName();
     Inspection result;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        QSqlDatabase db = addConnection(name);
         db.setDatabaseName(path);
         db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
         if (!db.open()) {
@@ -306,7 +321,7 @@ bool prepareFile(const QString &path, QString *error)
     const QString name = newConnectionName();
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        QSqlDatabase db = addConnection(name);
         db.setDatabaseName(path);
         db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
         QString failure;
@@ -930,7 +945,7 @@ private:
         m_name = newConnectionName();
         m_thread = QThread::currentThread();
         m_connected = true;
-        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        m_db = addConnection(m_name);
         m_db.setDatabaseName(m_path);
         m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(std::max(0, m_options.busyTimeoutMs)));
         QString failure;
