@@ -1,5 +1,6 @@
 #include "core/crawl/CrawlRunner.h"
 
+#include "core/common/ThreadHandOff.h"
 #include "support/LoopbackServer.h"
 
 #include <QSignalSpy>
@@ -83,10 +84,14 @@ TEST(CrawlRunner, BatchesAddUpToTheCrawl)
     QObject here; // the signals are queued to this thread
     QObject::connect(crawler.get(), &TCrawler::pagesFinished, &here,
                      [&](const QList<CrawlPage> &batch, const QList<CrawlRow> &batchRows) {
+                         handOffAcquire(crawler.get());
                          pages += batch;
                          rows += batchRows.size();
                      });
-    QObject::connect(crawler.get(), &TCrawler::finished, &here, [&](const CrawlEnd &end) { ended = end; });
+    QObject::connect(crawler.get(), &TCrawler::finished, &here, [&](const CrawlEnd &end) {
+        handOffAcquire(crawler.get());
+        ended = end;
+    });
     crawler.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 30'000));
     const CrawlEnd end = *ended;
@@ -119,8 +124,14 @@ TEST(CrawlRunner, StopEndsTheCrawlAndKeepsWhatFinished)
     std::optional<CrawlEnd> ended;
     QObject here; // the signals are queued to this thread
     QObject::connect(crawler.get(), &TCrawler::pagesFinished, &here,
-                     [&](const QList<CrawlPage> &batch, const QList<CrawlRow> &) { pages += batch; });
-    QObject::connect(crawler.get(), &TCrawler::finished, &here, [&](const CrawlEnd &end) { ended = end; });
+                     [&](const QList<CrawlPage> &batch, const QList<CrawlRow> &) {
+                         handOffAcquire(crawler.get());
+                         pages += batch;
+                     });
+    QObject::connect(crawler.get(), &TCrawler::finished, &here, [&](const CrawlEnd &end) {
+        handOffAcquire(crawler.get());
+        ended = end;
+    });
     crawler.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pages.size() >= 2; }, 30'000));
     crawler->requestStop();

@@ -1,5 +1,7 @@
 #include "core/crawl/CrawlRunner.h"
 
+#include "core/common/ThreadHandOff.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -81,6 +83,7 @@ void TCrawler::run()
     BatchingSink batch(own.get());
     const auto flush = [this, &batch] {
         if (!batch.pages.isEmpty()) {
+            handOffRelease(this);
             Q_EMIT pagesFinished(batch.pages, batch.rows);
             batch.pages.clear();
             batch.rows.clear();
@@ -94,6 +97,7 @@ void TCrawler::run()
     hooks.progressIntervalMs = m_batchIntervalMs;
     hooks.progress = [this, &flush](const CrawlProgress &now) {
         flush();
+        handOffRelease(this);
         Q_EMIT progress(now);
     };
     const CrawlEnd end = runCrawl(m_start, m_options, batch, hooks);
@@ -101,6 +105,7 @@ void TCrawler::run()
     // The sink goes here, on its own thread, before the owner hears of the end: closing a store
     // may take a while (its last commit, a checkpoint), and the owner drops this thread then.
     own.reset();
+    handOffRelease(this);
     Q_EMIT finished(end);
 }
 

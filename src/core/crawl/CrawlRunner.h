@@ -37,6 +37,9 @@ public:
     void requestStop();
 
 Q_SIGNALS:
+    // Qt orders what comes with a signal before its slot, out of ThreadSanitizer's sight: each signal
+    // is marked as a hand-off (handOffRelease(this)), and a receiver on another thread calls
+    // handOffAcquire(sender) before it reads what came with it.
     void progress(const quorvel::CrawlProgress &now);
     // Pages whose rows are all checked, with those rows, in the order they finished.
     void pagesFinished(const QList<quorvel::CrawlPage> &pages, const QList<quorvel::CrawlRow> &rows);

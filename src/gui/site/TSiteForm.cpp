@@ -4,6 +4,7 @@
 
 #include "core/collect/Collector.h"
 #include "core/common/Text.h"
+#include "core/common/ThreadHandOff.h"
 #include "core/store/SqliteCrawlStore.h"
 #include "gui/analyze/AnalysisLauncher.h"
 #include "gui/results/TFindDialog.h"
@@ -267,6 +268,7 @@ void TSiteForm::onProgress(const CrawlProgress &now)
     if (sender() != m_crawler.get()) {
         return; // a crawl that was already ended
     }
+    handOffAcquire(m_crawler.get());
     const qint64 ms = std::max<qint64>(m_elapsed.elapsed(), 1);
     m_ui->CrawlProgress->setRange(0, static_cast<int>(std::clamp<qint64>(now.pagesFound, 1, INT_MAX)));
     m_ui->CrawlProgress->setValue(static_cast<int>(std::min<qint64>(now.pagesDone, INT_MAX)));
@@ -292,6 +294,7 @@ void TSiteForm::onPagesFinished(const QList<CrawlPage> &pages, const QList<Crawl
     if (sender() != m_crawler.get()) {
         return;
     }
+    handOffAcquire(m_crawler.get());
     m_pages->appendPages(pages);
     m_liveSummary.pages += pages.size();
     m_liveSummary.rows += rows.size();
@@ -316,6 +319,7 @@ void TSiteForm::onCrawlFinished(const CrawlEnd &end)
     if (sender() != m_crawler.get()) {
         return;
     }
+    handOffAcquire(m_crawler.get());
     m_crawler.reset();
     m_stopping = false;
     setCrawling(false);
