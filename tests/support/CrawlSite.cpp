@@ -51,8 +51,8 @@ CrawlOptions CrawlSite::crawlOptions()
 {
     CrawlOptions o;
     o.check.userAgent = QString::fromUtf16(kAgent);
-    o.check.connectTimeout = u"2000"_s;
-    o.check.responseTimeout = u"2000"_s;
+    o.check.connectTimeout = u"10000"_s;
+    o.check.responseTimeout = u"10000"_s;
     o.check.retryWaitMaxMs = 200;
     o.check.parallel = 8;
     o.check.perHost = 4;

@@ -60,9 +60,11 @@ public:
         QStringList disallowedLinked;   // addresses robots.txt keeps the crawl from, linked from pages
     };
 
-    // The crawl options the tests give a crawl of this site: its agent, short time-outs and waits, a
-    // few requests at a time, and Internal by host:port (the external host is this machine on
-    // another port).
+    // The crawl options the tests give a crawl of this site: its agent, short retry waits, a few
+    // requests at a time, and Internal by host:port (the external host is this machine on another
+    // port). The time-outs are ten seconds: no answer of the site takes long, and a run under
+    // ThreadSanitizer may stall every thread for seconds (with two-second time-outs, two crawls under
+    // load once both ended at their start page, as if every link had timed out).
     static CrawlOptions crawlOptions();
 
     explicit CrawlSite(Options options);
