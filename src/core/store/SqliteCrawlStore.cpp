@@ -83,8 +83,8 @@ QString newConnectionName()
 
 // Qt SQL keeps its named connections in one process-wide table behind a read-write lock. A crawl's
 // writer and a window's reader open and drop connections on their own threads; they take turns here,
-// so that lock is never contended and dropping a connection (which closes its file) never waits
-// inside Qt on another thread's open.
+// so that lock is never contended. (Contended, it falls back to a mutex of Qt's own, which
+// ThreadSanitizer saw unlocked by a thread that had not locked it.)
 std::mutex s_connectionTable;
 
 // A new connection of the SQLite driver under a name no other connection has.
